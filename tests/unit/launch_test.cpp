@@ -51,17 +51,36 @@ Result<LaunchSettings> withPort(std::optional<InfoValue> port) {
   return computeLaunchSettings(in);
 }
 
-TEST(LaunchSettings, PortComesOnlyFromAStrictDecimalStringAndIsNeverNegative) {
+TEST(LaunchSettings, PortComesOnlyFromAStrictDecimalStringAndIsOneAServerCanListenOn) {
   using namespace std::string_literals;
   const std::pair<std::optional<InfoValue>, std::int64_t> rows[] = {
-      {"4000"s, 4000}, {"+4000"s, 4000}, {"0"s, 0}, {"70000"s, 70000}, {"9223372036854775807"s, INT64_MAX},
+      {"4000"s, 4000}, {"+4000"s, 4000}, {"1"s, 1}, {"65535"s, 65535},
       {" 4000"s, 3789}, {"4000 "s, 3789}, {"4000\n"s, 3789}, {"40a0"s, 3789}, {""s, 3789}, {"+"s, 3789},
       {"+-4000"s, 3789}, {"9223372036854775808"s, 3789}, {"٤٠٠٠"s, 3789}, {std::int64_t{4000}, 3789}, {true, 3789},
       {std::nullopt, 3789}};
   for (const auto& [port, expected] : rows)
     EXPECT_EQ(withPort(port).value().baseURL, "http://127.0.0.1:" + std::to_string(expected) + "/")
         << testing::PrintToString(port);
-  EXPECT_TRUE(test::has(withPort("-5"s).error().message(), "port -5 "));
+  for (const char* port : {"-5", "0", "65536", "70000", "9223372036854775807"})
+    EXPECT_TRUE(test::has(withPort(port).error().message(), "port "s + port + " ")) << port;
+}
+
+TEST(LocalOrigin, HttpOnExactlyTheServersHostAndPortOrABlobItMade) {
+  // Each row: the port, a URL, and whether that is the server's own.
+  const struct { const char* port; const char* url; bool local; } rows[] = {
+      {"1", "http://127.0.0.1:1/", true}, {"65535", "http://127.0.0.1:65535/x?y#z", true}, {"80", "http://127.0.0.1/", true},
+      {"80", "http://127.0.0.1:80/", true}, {"3789", "HTTP://127.0.0.1:3789", true},
+      {"3789", "blob:http://127.0.0.1:3789/0b1c", true}, {"65535", "http://127.0.0.1:0/", false},
+      {"3789", "http://localhost:3789/", false}, {"3789", "http://127.0.0.2:3789/", false},
+      {"3789", "http://[::1]:3789/", false}, {"3789", "https://127.0.0.1:3789/", false}, {"3789", "ws://127.0.0.1:3789/", false},
+      {"3789", "http://user@127.0.0.1:3789/", false}, {"3789", "http://127.0.0.1:3789@example.com/", false},
+      {"3789", "http://example.com\\@127.0.0.1:3789/", false},  // WebKit's host is example.com
+      {"3789", "http://127.0.0.1:3789.example.com/", false}, {"3789", "http://127.0.0.1:65536/", false},
+      {"3789", "http:127.0.0.1:3789/", false}, {"3789", "blob:blob:http://127.0.0.1:3789/x", false},
+      {"3789", "blob:https://example.com/0b1c", false}, {"3789", "", false}};
+  for (const auto& row : rows) EXPECT_EQ(withPort(row.port).value().origin.isLocal(row.url), row.local) << row.url;
+  EXPECT_EQ(withPort("80").value().origin.text() + withPort("3789").value().origin.text(),
+            "http://127.0.0.1http://127.0.0.1:3789") << "as WebKit writes an origin";
 }
 
 TEST(LaunchSettings, BaseDirectoryChoiceAndPathBuilding) {
