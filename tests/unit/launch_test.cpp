@@ -76,7 +76,7 @@ TEST(LocalOrigin, HttpOnExactlyTheServersHostAndPortOrABlobItMade) {
       {"3789", "http://user@127.0.0.1:3789/", false}, {"3789", "http://127.0.0.1:3789@example.com/", false},
       {"3789", "http://example.com\\@127.0.0.1:3789/", false},  // WebKit's host is example.com
       {"3789", "http://127.0.0.1:3789.example.com/", false}, {"3789", "http://127.0.0.1:65536/", false},
-      {"3789", "http:127.0.0.1:3789/", false}, {"3789", "blob:blob:http://127.0.0.1:3789/x", false},
+      {"3789", "http:127.0.0.1:3789/", false}, {"3789", "http://127.0.0.1:3789;x/", false}, {"3789", "blob:blob:http://127.0.0.1:3789/x", false},
       {"3789", "blob:https://example.com/0b1c", false}, {"3789", "", false}};
   for (const auto& row : rows) EXPECT_EQ(withPort(row.port).value().origin.isLocal(row.url), row.local) << row.url;
   EXPECT_EQ(withPort("80").value().origin.text() + withPort("3789").value().origin.text(),
