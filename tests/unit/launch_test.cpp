@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <vector>
+
 #include "launch/bundle.h"
 #include "launch/info_dictionary.h"
 #include "launch/launch_settings.h"
@@ -66,19 +68,23 @@ TEST(LaunchSettings, PortComesOnlyFromAStrictDecimalStringAndIsOneAServerCanList
 }
 
 TEST(LocalOrigin, HttpOnExactlyTheServersHostAndPortOrABlobItMade) {
-  // Each row: the port, a URL, and whether that is the server's own.
-  const struct { const char* port; const char* url; bool local; } rows[] = {
-      {"1", "http://127.0.0.1:1/", true}, {"65535", "http://127.0.0.1:65535/x?y#z", true}, {"80", "http://127.0.0.1/", true},
-      {"80", "http://127.0.0.1:80/", true}, {"3789", "HTTP://127.0.0.1:3789", true},
-      {"3789", "blob:http://127.0.0.1:3789/0b1c", true}, {"65535", "http://127.0.0.1:0/", false},
-      {"3789", "http://localhost:3789/", false}, {"3789", "http://127.0.0.2:3789/", false},
-      {"3789", "http://[::1]:3789/", false}, {"3789", "https://127.0.0.1:3789/", false}, {"3789", "ws://127.0.0.1:3789/", false},
-      {"3789", "http://user@127.0.0.1:3789/", false}, {"3789", "http://127.0.0.1:3789@example.com/", false},
-      {"3789", "http://example.com\\@127.0.0.1:3789/", false},  // WebKit's host is example.com
-      {"3789", "http://127.0.0.1:3789.example.com/", false}, {"3789", "http://127.0.0.1:65536/", false},
-      {"3789", "http:127.0.0.1:3789/", false}, {"3789", "http://127.0.0.1:3789;x/", false}, {"3789", "blob:blob:http://127.0.0.1:3789/x", false},
-      {"3789", "blob:https://example.com/0b1c", false}, {"3789", "", false}};
-  for (const auto& row : rows) EXPECT_EQ(withPort(row.port).value().origin.isLocal(row.url), row.local) << row.url;
+  // Each row: the port, URLs of the server's own, and URLs that are not (where GLib could read a host or port
+  // that WebKit does not: after a user name, before a ';', around a control character).
+  const struct { const char* port; std::vector<const char*> local, foreign; } rows[] = {
+      {"1", {"http://127.0.0.1:1/"}, {"http://127.0.0.1/"}},
+      {"65535", {"http://127.0.0.1:65535/x?y#z"}, {"http://127.0.0.1:0/", "http://127.0.0.1:65536/"}},
+      {"80", {"http://127.0.0.1/", "http://127.0.0.1:80/"}, {"http://127.0.0.1:8080/"}},
+      {"3789", {"HTTP://127.0.0.1:3789", "blob:http://127.0.0.1:3789/0b1c"},
+       {"http://localhost:3789/", "http://127.0.0.2:3789/", "http://[::1]:3789/", "https://127.0.0.1:3789/",
+        "ws://127.0.0.1:3789/", "http://user@127.0.0.1:3789/", "http://127.0.0.1:3789@example.com/",
+        "http://example.com\\@127.0.0.1:3789/", "http://127.0.0.1:3789.example.com/", "http:127.0.0.1:3789/",
+        "http://127.0.0.1:3789;x/", "http://127\f.0.0.1:3789/", " http://127.0.0.1:3789/",
+        "blob:blob:http://127.0.0.1:3789/x", "blob:https://example.com/0b1c", ""}}};
+  for (const auto& row : rows) {
+    const LocalOrigin origin = withPort(row.port).value().origin;
+    for (const char* url : row.local) EXPECT_TRUE(origin.isLocal(url)) << url;
+    for (const char* url : row.foreign) EXPECT_FALSE(origin.isLocal(url)) << url;
+  }
   EXPECT_EQ(withPort("80").value().origin.text() + withPort("3789").value().origin.text(),
             "http://127.0.0.1http://127.0.0.1:3789") << "as WebKit writes an origin";
 }
