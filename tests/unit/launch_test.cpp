@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <vector>
+
 #include "launch/bundle.h"
 #include "launch/info_dictionary.h"
 #include "launch/launch_settings.h"
@@ -51,17 +53,34 @@ Result<LaunchSettings> withPort(std::optional<InfoValue> port) {
   return computeLaunchSettings(in);
 }
 
-TEST(LaunchSettings, PortComesOnlyFromAStrictDecimalStringAndIsNeverNegative) {
+TEST(LaunchSettings, PortComesOnlyFromAStrictDecimalStringAndIsOneAServerCanListenOn) {
   using namespace std::string_literals;
   const std::pair<std::optional<InfoValue>, std::int64_t> rows[] = {
-      {"4000"s, 4000}, {"+4000"s, 4000}, {"0"s, 0}, {"70000"s, 70000}, {"9223372036854775807"s, INT64_MAX},
+      {"4000"s, 4000}, {"+4000"s, 4000}, {"1"s, 1}, {"65535"s, 65535},
       {" 4000"s, 3789}, {"4000 "s, 3789}, {"4000\n"s, 3789}, {"40a0"s, 3789}, {""s, 3789}, {"+"s, 3789},
       {"+-4000"s, 3789}, {"9223372036854775808"s, 3789}, {"٤٠٠٠"s, 3789}, {std::int64_t{4000}, 3789}, {true, 3789},
       {std::nullopt, 3789}};
   for (const auto& [port, expected] : rows)
     EXPECT_EQ(withPort(port).value().baseURL, "http://127.0.0.1:" + std::to_string(expected) + "/")
         << testing::PrintToString(port);
-  EXPECT_TRUE(test::has(withPort("-5"s).error().message(), "port -5 "));
+  for (const char* port : {"-5", "0", "65536", "70000", "9223372036854775807"})
+    EXPECT_TRUE(test::has(withPort(port).error().message(), "port "s + port + " ")) << port;
+}
+
+TEST(LocalOrigin, HttpOnExactlyTheServersHostAndPortOrABlobItMade) {
+  // Each row: the port, URLs of the server's own, and URLs that are not (where GLib could read a host or port
+  // that WebKit does not: after a user name, before a ';', around a control character).
+  const struct { const char* port; std::vector<const char*> local, foreign; } rows[] = {
+      {"1", {"http://127.0.0.1:1/"}, {"http://127.0.0.1/"}},
+      {"65535", {"http://127.0.0.1:65535/x?y#z"}, {"http://127.0.0.1:0/", "http://127.0.0.1:65536/"}},
+      {"80", {"http://127.0.0.1/", "http://127.0.0.1:80/"}, {"http://127.0.0.1:8080/"}},
+      {"3789", {"HTTP://127.0.0.1:3789", "blob:http://127.0.0.1:3789/0b1c"},
+       {"http://localhost:3789/", "http://127.0.0.2:3789/", "http://[::1]:3789/", "https://127.0.0.1:3789/", "", "http:127.0.0.1:3789/",
+        "ws://127.0.0.1:3789/", "http://user@127.0.0.1:3789/", "http://127.0.0.1:3789@example.com/", "http://127.0.0.1:3789;x/",
+        "http://example.com\\@127.0.0.1:3789/", "http://127.0.0.1:3789.example.com/", "http://127\f.0.0.1:3789/",
+        "blob:blob:http://127.0.0.1:3789/x", "blob:https://example.com/0b1c"}}};
+  for (const auto& row : rows) for (bool local : {true, false})
+      for (const char* url : local ? row.local : row.foreign) EXPECT_EQ(withPort(row.port).value().origin.isLocal(url), local) << url;
 }
 
 TEST(LaunchSettings, BaseDirectoryChoiceAndPathBuilding) {
